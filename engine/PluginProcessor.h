@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Filter.h"
+#include "SVerb.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+class SorvandelAudioProcessor : public juce::AudioProcessor
+{
+public:
+    SorvandelAudioProcessor();
+    ~SorvandelAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameters();
+
+    // Published once per block for the editor; the audio thread is the only writer.
+    std::atomic<float> currentLowPassCutoff{20000.0f};
+    std::atomic<float> currentHighPassCutoff{20.0f};
+    std::atomic<bool> inputClipLeft{false};
+    std::atomic<bool> inputClipRight{false};
+    std::atomic<bool> outputClipLeft{false};
+    std::atomic<bool> outputClipRight{false};
+    std::atomic<float> inputLevelLeft{-100.0f};
+    std::atomic<float> inputLevelRight{-100.0f};
+    std::atomic<float> outputLevelLeft{-100.0f};
+    std::atomic<float> outputLevelRight{-100.0f};
+
+    std::atomic<float>* delayValue = nullptr;
+    std::atomic<float>* feedbackValue = nullptr;
+
+    juce::dsp::DryWetMixer<float> mixer;
+    juce::dsp::Gain<float> inputGainStage;
+    juce::dsp::Gain<float> outputGainStage;
+    Filter filter;
+    SVerb reverb;
+
+    // Last member: the DSP units above keep a reference to it and are built first.
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SorvandelAudioProcessor)
+};
