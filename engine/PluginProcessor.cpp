@@ -73,6 +73,7 @@ void SorvandelAudioProcessor::prepareToPlay(double sampleRate, int maximumExpect
     reverb.prepare(spec);
     mixer.prepare(spec);
     filter.prepare(spec);
+    tailSeconds.store(TailLength::seconds(sampleRate));
 
     // An editor opened before the first block then shows the cutoffs a restored project set.
     currentLowPassCutoff.store(filter.modulatedLowPassCutoff);
@@ -193,7 +194,7 @@ float SorvandelAudioProcessor::readParameter(const char* parameterID) const
 
 double SorvandelAudioProcessor::getTailLengthSeconds() const
 {
-    return 0.0;
+    return tailSeconds.load();
 }
 
 bool SorvandelAudioProcessor::acceptsMidi() const
