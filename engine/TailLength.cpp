@@ -8,7 +8,7 @@
 //   ring falls 20 log10(1 / 0.7) = 3.1 dB per trip round its line; the slowest is the third
 //   section at its longest, 15037 samples (delay 2500, feedback 1), and the last tap adds up to
 //   42251 samples more. Measured, the ring of a unit impulse stays about 10 dB under
-//   0.7^(samples / 15037) once the taps have sounded. In samples, so the same at every rate.
+//   0.7^((samples - 42251) / 15037). In samples, so the same at every rate.
 // - The filters. A state-variable filter at cutoff f and resonance Q rings with a time constant
 //   of Q / (pi f): the longest, 0.4 s, at 20 Hz and Q 25, with both filters there in series, so
 //   the ring falls as t e^(-t / tau). In seconds.
@@ -22,7 +22,8 @@
 // quiet signal comes out 99 * 199 / sqrt(99) = 1980 times louder, while a loud one peaks at
 // 1.005 / sqrt(99) = 0.101 or more. An impulse at full scale, raised by the input gain's +24 dB
 // (15.85 times), therefore leaves the ring of a unit impulse heard 1980 * 15.85 / 0.101, about
-// 110 dB, above where a linear chain would put it: the ring has to fall 90 + 110 = 200 dB.
+// 110 dB, above where a linear chain would put it: the ring of a unit impulse has to fall
+// 90 + 110 = 200 dB below full scale.
 // Whichever order the units run in, that fall, taken by the network and by the filters one
 // after the other, covers it.
 namespace
