@@ -73,7 +73,10 @@ void SorvandelAudioProcessor::prepareToPlay(double sampleRate, int maximumExpect
     reverb.prepare(spec);
     mixer.prepare(spec);
     filter.prepare(spec);
-    tailSeconds.store(TailLength::seconds(sampleRate));
+
+    // A rate of nothing would make the tail endless; the one held stays instead.
+    if (sampleRate > 0.0)
+        tailSeconds.store(TailLength::seconds(sampleRate));
 
     // An editor opened before the first block then shows the cutoffs a restored project set.
     currentLowPassCutoff.store(filter.modulatedLowPassCutoff);

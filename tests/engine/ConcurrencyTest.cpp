@@ -257,11 +257,12 @@ TEST(ConcurrencyProcessor, TailQueriesWhilePreparingAtAnotherRate)
             done = true;
         });
 
+    const std::equal_to<double> same;
     int unexpected = 0;
     while (!done)
     {
         const auto tail = p.processor.getTailLengthSeconds();
-        unexpected += tail != at44100 && tail != at96000 ? 1 : 0;
+        unexpected += same(tail, at44100) || same(tail, at96000) ? 0 : 1;
     }
     preparer.join();
     EXPECT_EQ(unexpected, 0);
