@@ -32,10 +32,13 @@ DelayLinesFloor::DelayLinesFloor(double sampleRate, int blockSize)
                                        (spread * 11.0f + 3.0f) * delay + 2053.0f,
                                        (spread * 13.0f + 3.0f) * delay + 2251.0f};
 
+    // Sized as the reverb sizes them, to what each reaches at the top of both ranges.
+    const std::array<int, 7> reach{2847, 5113, 15037, 21687, 26601, 37053, 42251};
+
     for (size_t n = 0; n < lines.size(); ++n)
     {
         lines[n].prepare({sampleRate, static_cast<juce::uint32>(blockSize), 2});
-        lines[n].setMaximumDelayInSamples(static_cast<int>(4.0 * sampleRate));
+        lines[n].setMaximumDelayInSamples(reach[n]);
         lines[n].setDelay(lengths[n]);
     }
 }

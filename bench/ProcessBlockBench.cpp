@@ -55,7 +55,7 @@ template <typename Work> double secondsPerFrame(int blockSize, Work&& work)
     return elapsed / ((double) blocks * blockSize);
 }
 
-// Builds a floor only for its own measurement: the seven lines alone hold tens of megabytes.
+// Builds a floor only for its own measurement.
 template <typename Floor, typename... Arguments> double floorPerFrame(int blockSize, Arguments... arguments)
 {
     Floor work(arguments...);

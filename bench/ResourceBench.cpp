@@ -1,16 +1,20 @@
-// What one plug-in instance costs its host: heap memory once prepared (the reverb's seven delay
-// lines, sized for 4 s at the sample rate, are the bulk), the time to create and destroy an
-// instance, and the time of prepareToPlay, first on a fresh instance and again on one that has
-// been processing at that rate, as when a host re-activates it; and the time to load states of
-// 1 kB, 100 kB and 1.3 MB, beside the framework's own parse and replace of the same chunk.
+// What one plug-in instance costs its host: its resident memory once prepared and once every
+// delay line has been written through, and the heap it holds, at rates from 44.1 to 384 kHz; the
+// time to create and destroy an instance, and the time of prepareToPlay, first on a fresh
+// instance and again on one that has been processing at that rate, as when a host re-activates
+// it; and the time to load states of 1 kB, 100 kB and 1.3 MB, beside the framework's own parse
+// and replace of the same chunk.
 //
-// The heap figures are what the allocator hands out; the lines come zeroed from it and become
-// resident as audio is written into them, over the first 4 s of processing.
+// The lines come zeroed from the allocator and only become resident as audio is written into
+// them, so the instance also plays a few seconds of noise before its memory is read again.
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <fstream>
 
 namespace
 {
@@ -46,51 +50,54 @@ void processNoise(SorvandelAudioProcessor& processor, double seconds, double sam
     }
 }
 
-// The delay lines alone: 7 lines of 2 channels, each holding 4 s plus 2 samples of floats.
-double delayLineBytes(double sampleRate)
+// Bytes of this process that are resident in memory right now.
+double residentBytes()
 {
-    return 7.0 * 2.0 * ((double) (int) (4.0 * sampleRate) + 2.0) * sizeof(float);
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return (double) resident * (double) sysconf(_SC_PAGESIZE);
 }
 
+// One instance at a time, measured by what the process gains: resident memory right after
+// prepareToPlay, and again after 4.5 s of noise, by when every line of any length up to 4 s at
+// the rate has had each of its samples written.
 void InstanceMemory(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
     const auto sampleRate = (double) state.range(0);
-    constexpr int instances = 4;
     constexpr double mebibyte = 1024.0 * 1024.0;
 
+    // Large blocks always get pages of their own and give them back when freed, so that an
+    // instance is charged with its pages and not served from what an earlier one left behind.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+
     // One instance first, so that the framework's one-time allocations (its timer thread and
-    // singletons) are not charged to the instances measured.
+    // singletons) are not charged to the instance measured.
     {
         SorvandelAudioProcessor warmUp;
         prepare(warmUp, sampleRate);
+        processNoise(warmUp, 0.1, sampleRate);
     }
 
-    double constructed = 0.0, prepared = 0.0;
+    double heap = 0.0, prepared = 0.0, playing = 0.0;
 
     for (auto _ : state)
     {
-        std::vector<std::unique_ptr<SorvandelAudioProcessor>> processors;
-        const auto before = heapBytes();
-
-        for (int i = 0; i < instances; ++i)
-            processors.push_back(std::make_unique<SorvandelAudioProcessor>());
-
-        const auto afterConstruction = heapBytes();
-
-        for (auto& processor : processors)
-            prepare(*processor, sampleRate);
-
-        const auto afterPreparation = heapBytes();
-
-        constructed = (afterConstruction - before) / instances;
-        prepared = (afterPreparation - before) / instances;
-        benchmark::DoNotOptimize(processors.data());
+        const auto heapBefore = heapBytes();
+        const auto residentBefore = residentBytes();
+        auto processor = std::make_unique<SorvandelAudioProcessor>();
+        prepare(*processor, sampleRate);
+        heap = heapBytes() - heapBefore;
+        prepared = residentBytes() - residentBefore;
+        processNoise(*processor, 4.5, sampleRate);
+        playing = residentBytes() - residentBefore;
+        benchmark::DoNotOptimize(processor.get());
     }
 
-    state.counters["constructed_MiB"] = constructed / mebibyte;
-    state.counters["prepared_MiB"] = prepared / mebibyte;
-    state.counters["delay_lines_MiB"] = delayLineBytes(sampleRate) / mebibyte;
+    state.counters["heap_MiB"] = heap / mebibyte;
+    state.counters["resident_prepared_MiB"] = prepared / mebibyte;
+    state.counters["resident_playing_MiB"] = playing / mebibyte;
 }
 
 void CreateAndDestroy(benchmark::State& state)
@@ -210,7 +217,14 @@ void LoadStateFrameworkOnly(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(InstanceMemory)->Arg(48000)->Arg(192000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(InstanceMemory)
+    ->Arg(44100)
+    ->Arg(48000)
+    ->Arg(96000)
+    ->Arg(192000)
+    ->Arg(384000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(CreateAndDestroy)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(FirstPrepareToPlay)->Arg(48000)->Arg(192000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PrepareToPlayAgain)->Arg(48000)->Arg(192000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -74,6 +74,10 @@ void SorvandelAudioProcessor::prepareToPlay(double sampleRate, int maximumExpect
     mixer.prepare(spec);
     filter.prepare(spec);
 
+    // A rate of nothing would make the tail endless; the one held stays instead.
+    if (sampleRate > 0.0)
+        tailSeconds.store(TailLength::seconds(sampleRate));
+
     // An editor opened before the first block then shows the cutoffs a restored project set.
     currentLowPassCutoff.store(filter.modulatedLowPassCutoff);
     currentHighPassCutoff.store(filter.modulatedHighPassCutoff);
@@ -193,7 +197,7 @@ float SorvandelAudioProcessor::readParameter(const char* parameterID) const
 
 double SorvandelAudioProcessor::getTailLengthSeconds() const
 {
-    return 0.0;
+    return tailSeconds.load();
 }
 
 bool SorvandelAudioProcessor::acceptsMidi() const

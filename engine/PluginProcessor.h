@@ -3,6 +3,7 @@
 #include "Filter.h"
 #include "LevelMeter.h"
 #include "SVerb.h"
+#include "TailLength.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -68,6 +69,11 @@ private:
 
     // The longest piece the mixer and the units were sized for in prepareToPlay.
     int preparedBlockSize = 0;
+
+    // Set by prepareToPlay for its rate and read by the host's queries, which may come from
+    // another thread. Until the first prepare it holds the tail at 44.1 kHz, the rate the VST3
+    // client itself assumes until the host sets one up.
+    std::atomic<double> tailSeconds{TailLength::seconds(44100.0)};
 
 public:
     // Last member: everything above is built before it and outlives it; the DSP units keep a

@@ -2,6 +2,8 @@
 
 #include "SameReading.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr float sectionGain = 0.7f;
@@ -27,13 +29,18 @@ void SVerb::prepare(const juce::dsp::ProcessSpec& spec)
     distortionUnit.prepare(spec);
     baseDelays = {347, 113, 37, 1687, 1601, 2053, 2251};
 
-    const auto maximumDelay = static_cast<int>(4.0 * spec.sampleRate);
+    // The lengths are in samples whatever the rate, and each grows with both readings, so every
+    // line holds exactly what its own length reaches at the top of both ranges: the same at any
+    // rate, and nothing cut short at low ones.
+    const auto longest = lengthsFor(valueTreeState.getParameterRange("delay").end,
+                                    valueTreeState.getParameterRange("feedback").end);
+    const auto lines = allLines();
 
-    for (auto* line : allLines())
+    for (size_t i = 0; i < lines.size(); ++i)
     {
-        line->prepare(spec);
-        line->reset();
-        line->setMaximumDelayInSamples(maximumDelay);
+        lines[i]->prepare(spec);
+        lines[i]->reset();
+        lines[i]->setMaximumDelayInSamples(static_cast<int>(std::ceil(longest[i])));
     }
 
     signalOrderValue = valueTreeState.getRawParameterValue("signalOrder");
@@ -86,6 +93,17 @@ void SVerb::process(juce::AudioBuffer<float>& buffer, std::atomic<float>* delay,
 }
 
 // "delay" lengthens every line; "feedback" spreads the later lines further apart as it grows.
+std::array<float, 7> SVerb::lengthsFor(float delay, float spread) const
+{
+    return {static_cast<float>(baseDelays[0]) + delay,
+            ((spread + 1.0f) * delay) + static_cast<float>(baseDelays[1]),
+            (((spread * 3.0f) + 3.0f) * delay) + static_cast<float>(baseDelays[2]),
+            (((spread * 5.0f) + 3.0f) * delay) + static_cast<float>(baseDelays[3]),
+            (((spread * 7.0f) + 3.0f) * delay) + static_cast<float>(baseDelays[4]),
+            (((spread * 11.0f) + 3.0f) * delay) + static_cast<float>(baseDelays[5]),
+            (((spread * 13.0f) + 3.0f) * delay) + static_cast<float>(baseDelays[6])};
+}
+
 // The lengths follow the readings at every sample; equal readings give equal lengths.
 void SVerb::setLengths(float delay, float spread)
 {
@@ -94,13 +112,11 @@ void SVerb::setLengths(float delay, float spread)
 
     lengthsDelay = delay;
     lengthsSpread = spread;
-    allpass1.setDelay(static_cast<float>(baseDelays[0]) + delay);
-    allpass2.setDelay(((spread + 1.0f) * delay) + static_cast<float>(baseDelays[1]));
-    allpass3.setDelay((((spread * 3.0f) + 3.0f) * delay) + static_cast<float>(baseDelays[2]));
-    tap1.setDelay((((spread * 5.0f) + 3.0f) * delay) + static_cast<float>(baseDelays[3]));
-    tap2.setDelay((((spread * 7.0f) + 3.0f) * delay) + static_cast<float>(baseDelays[4]));
-    tap3.setDelay((((spread * 11.0f) + 3.0f) * delay) + static_cast<float>(baseDelays[5]));
-    tap4.setDelay((((spread * 13.0f) + 3.0f) * delay) + static_cast<float>(baseDelays[6]));
+    const auto lengths = lengthsFor(delay, spread);
+    const auto lines = allLines();
+
+    for (size_t i = 0; i < lines.size(); ++i)
+        lines[i]->setDelay(lengths[i]);
 }
 
 float SVerb::processSample(int channel, float input)

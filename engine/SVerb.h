@@ -24,6 +24,7 @@ private:
     using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
 
     std::array<Line*, 7> allLines() noexcept;
+    std::array<float, 7> lengthsFor(float delay, float spread) const;
     void setLengths(float delay, float spread);
     float processSample(int channel, float input);
 

@@ -239,3 +239,31 @@ TEST(ConcurrencyProcessor, InstancesProcessingAtOnceMatchOneAtATime)
     for (size_t i = 0; i < std::size(runs); ++i)
         EXPECT_TRUE(signals::identical(together[i], alone[i])) << "instance " << i;
 }
+
+// A host may ask for the tail on its main thread while another thread activates the plug-in.
+TEST(ConcurrencyProcessor, TailQueriesWhilePreparingAtAnotherRate)
+{
+    PreparedProcessor p(44100.0);
+    const auto at44100 = p.processor.getTailLengthSeconds();
+    p.processor.prepareToPlay(96000.0, 512);
+    const auto at96000 = p.processor.getTailLengthSeconds();
+
+    std::atomic<bool> done{false};
+    std::thread preparer(
+        [&]
+        {
+            for (int i = 0; i < 20; ++i)
+                p.processor.prepareToPlay(i % 2 == 0 ? 44100.0 : 96000.0, 512);
+            done = true;
+        });
+
+    const std::equal_to<double> same;
+    int unexpected = 0;
+    while (!done)
+    {
+        const auto tail = p.processor.getTailLengthSeconds();
+        unexpected += same(tail, at44100) || same(tail, at96000) ? 0 : 1;
+    }
+    preparer.join();
+    EXPECT_EQ(unexpected, 0);
+}

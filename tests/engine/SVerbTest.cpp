@@ -241,6 +241,24 @@ TEST_F(SVerbTest, ALengthChangeActsAtTheNextSample)
     EXPECT_GT(lateDifference, 0.01) << "the test signal cannot tell the switch sample";
 }
 
+TEST_F(SVerbTest, EveryLineReachesItsLongestLengthAtLowRates)
+{
+    // At 8 kHz four seconds are 32000 samples, short of the last two taps at 37053 and 42251.
+    host.set("delay", 2500.0f);
+    host.set("feedback", 1.0f);
+    reverb.prepare(makeSpec(8000.0, blockSize));
+
+    constexpr int length = 42300;
+    auto buffer = impulse(1, length);
+    process(buffer);
+
+    std::vector<double> unit(length, 0.0);
+    unit[0] = 1.0;
+    const auto expected = ReferenceNetwork({2847, 5113, 15037, 21687, 26601, 37053, 42251}).run(unit);
+    for (int i = 0; i < length; ++i)
+        ASSERT_NEAR(buffer.getSample(0, i), expected[(size_t) i], 1.0e-5) << "sample " << i;
+}
+
 TEST_F(SVerbTest, SignalOrderPlacesTheDistortion)
 {
     // A long full-scale step settles on the hand-computed DC gains. Each section passes

@@ -14,12 +14,16 @@ TEST_F(HostedQueries, DescribesAnEffectFromTheMaker)
     EXPECT_EQ(hosted->instance().getName(), "Sorvandel");
 }
 
-TEST_F(HostedQueries, ReportsNoLatencyAndNoTail)
+TEST_F(HostedQueries, ReportsNoLatencyAndAFiniteTailLongerThanTheLongestLinesRing)
 {
     EXPECT_EQ(hosted->rawLatencySamples(), 0u);
-    EXPECT_EQ(hosted->rawTailSamples(), 0u);
     EXPECT_EQ(hosted->instance().getLatencySamples(), 0);
-    EXPECT_EQ(hosted->instance().getTailLengthSeconds(), 0.0);
+
+    // The longest lines alone ring for about 460,000 samples before they fall 90 dB.
+    const auto tail = hosted->rawTailSamples();
+    EXPECT_GT(tail, 460000u);
+    EXPECT_LT(tail, 0xFFFFFFFFu) << "an infinite tail";
+    EXPECT_DOUBLE_EQ(hosted->instance().getTailLengthSeconds(), tail / hosted->sampleRate());
 }
 
 TEST_F(HostedQueries, OffersOneProgramWithAnEmptyName)
