@@ -54,6 +54,10 @@ SorvandelAudioProcessor::SorvandelAudioProcessor()
 {
     delayValue = valueTreeState.getRawParameterValue("delay");
     feedbackValue = valueTreeState.getRawParameterValue("feedback");
+    inputGainValue = valueTreeState.getRawParameterValue("inputGain");
+    outputGainValue = valueTreeState.getRawParameterValue("outputGain");
+    dryWetValue = valueTreeState.getRawParameterValue("dryWet");
+    filterOrderValue = valueTreeState.getRawParameterValue("filterOrder");
 }
 
 SorvandelAudioProcessor::~SorvandelAudioProcessor() = default;
@@ -97,8 +101,8 @@ void SorvandelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juc
          channel < juce::jmin(getTotalNumOutputChannels(), buffer.getNumChannels()); ++channel)
         buffer.clear(channel, 0, buffer.getNumSamples());
 
-    inputGainStage.setGainDecibels(readParameter("inputGain"));
-    outputGainStage.setGainDecibels(readParameter("outputGain"));
+    inputGainStage.setGainDecibels(inputGainValue->load());
+    outputGainStage.setGainDecibels(outputGainValue->load());
 
     applyGain(inputGainStage, buffer);
     inputMeter.measure(buffer);
@@ -109,8 +113,8 @@ void SorvandelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juc
     SampleGuard::silenceImplausible(buffer);
     raiseNoteFlags(midiMessages);
 
-    const auto wetProportion = readParameter("dryWet");
-    const auto filterOrder = (int) readParameter("filterOrder");
+    const auto wetProportion = dryWetValue->load();
+    const auto filterOrder = (int) filterOrderValue->load();
     forEachPiece(buffer, preparedBlockSize,
                  [&](juce::AudioBuffer<float>& piece)
                  { mixThroughUnits(piece, wetProportion, filterOrder); });
@@ -188,11 +192,6 @@ void SorvandelAudioProcessor::raiseNoteFlags(const juce::MidiBuffer& midiMessage
         else if (isNoteOff(metadata.data, metadata.numBytes))
             filter.noteOffPending = true;
     }
-}
-
-float SorvandelAudioProcessor::readParameter(const char* parameterID) const
-{
-    return valueTreeState.getRawParameterValue(parameterID)->load();
 }
 
 double SorvandelAudioProcessor::getTailLengthSeconds() const

@@ -54,8 +54,13 @@ public:
     std::atomic<float> outputLevelLeft{-100.0f};
     std::atomic<float> outputLevelRight{-100.0f};
 
+    // Looked up once: a block may be a single sample long, and a lookup by name is a map search.
     std::atomic<float>* delayValue = nullptr;
     std::atomic<float>* feedbackValue = nullptr;
+    std::atomic<float>* inputGainValue = nullptr;
+    std::atomic<float>* outputGainValue = nullptr;
+    std::atomic<float>* dryWetValue = nullptr;
+    std::atomic<float>* filterOrderValue = nullptr;
 
     juce::dsp::DryWetMixer<float> mixer;
     juce::dsp::Gain<float> inputGainStage;
@@ -89,7 +94,6 @@ private:
     void mixThroughUnits(juce::AudioBuffer<float>& piece, float wetProportion, int filterOrder);
     void runUnits(juce::AudioBuffer<float>& piece, int filterOrder);
     void raiseNoteFlags(const juce::MidiBuffer& midiMessages);
-    float readParameter(const char* parameterID) const;
     void clearAfterNonFiniteOutput(juce::AudioBuffer<float>& buffer) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SorvandelAudioProcessor)
