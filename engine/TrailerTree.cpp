@@ -71,12 +71,10 @@ bool TrailerTree::skipValue()
     if (size == 0)
         return true;
 
-    const auto marker = next < end ? *next : 0;
-
-    if (!skip(1))
+    if (next == end)
         return false;
 
-    switch (marker)
+    switch (*next++)
     {
         case int32Value:
             return skip(4);

@@ -3,9 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// The framework's private tree after a component state's chunk, checked before the framework's
-// own reader sees it: that reader recurses once per level of children and sizes what it
-// allocates by counts in the data.
+// Whether the framework's private tree, which its VST3 client keeps after the processor's chunk in
+// a component state, may be handed to the framework's reader. That reader recurses once for each
+// level of children and allocates by counts and sizes in the data, so only a tree as flat as the
+// one the framework writes, read whole within its bytes, is taken.
 class TrailerTree
 {
 public:
