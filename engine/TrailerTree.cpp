@@ -93,7 +93,7 @@ bool TrailerTree::skipValue()
 
 // The framework's compressed integer: a byte giving the number of bytes that follow (at most
 // four) with the sign in its top bit, then the magnitude, little-endian. A count or a size is
-// never negative, and the reader takes a magnitude past the int range as a negative number.
+// never negative.
 bool TrailerTree::readCount(std::uint32_t& count)
 {
     if (next == end)
@@ -111,7 +111,7 @@ bool TrailerTree::readCount(std::uint32_t& count)
         count |= (std::uint32_t) next[k] << (8 * k);
 
     next += bytes;
-    return count <= 0x7fffffff;
+    return true;
 }
 
 // A string runs to a 0 byte, which must be there.
