@@ -1,6 +1,7 @@
 # The framework's VST3 client trusts two things a host hands it:
-# - the size field of its own private trailer in a component state: a damaged project that claims
-#   more trailer bytes than it holds makes it read outside the data and crash the host;
+# - its own private trailer in a component state: a damaged project that claims more trailer bytes
+#   than it holds makes it read outside the data, and a tree nested deep enough in the trailer
+#   overflows the stack of its reader, which recurses once per level; either crashes the host;
 # - parameter values: a value that is not a number reaches the parameter, whose range lets it
 #   through, and from there the delay lines' indices and the filters' state; the edit controller
 #   keeps it as the value it reports back, or an infinity clamped to an end of the range.
@@ -66,6 +67,28 @@ function(_sorvandel_check_trailer_size source_var code)
     set(${source_var} "${head}${check_text}${tail}" PARENT_SCOPE)
 endfunction()
 
+# The trailer's tree is checked once its size is known to fit, before anything reads it: the
+# framework writes one tree with no children, and its reader recurses for each level of children
+# and allocates by counts in the data. A state whose trailer fails the check is ignored whole, as
+# one whose size does not fit. The check is the plug-in's own code, declared at the top of the copy.
+function(_sorvandel_check_trailer_tree source_var code)
+    set(check "state trailer tree")
+    set(anchor "size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);")
+    _sorvandel_find_once("${${source_var}}" "${anchor}" "${check}" "${code}" position)
+
+    set(check_text [=[
+if (privateDataSize > 0
+                    && ! ::TrailerTree::isSafeToRead (buffer + size - jucePrivDataIdentifierSize - sizeof (uint64)
+                                                          - privateDataSize,
+                                                      (std::size_t) privateDataSize))
+                    return;
+
+                ]=])
+    string(SUBSTRING "${${source_var}}" 0 ${position} head)
+    string(SUBSTRING "${${source_var}}" ${position} -1 tail)
+    set(${source_var} "#include <TrailerTree.h>\n${head}${check_text}${tail}" PARENT_SCOPE)
+endfunction()
+
 # Every value from the host, through the edit controller or a process call's queues, reaches a
 # parameter through this one function. The client's own version of it is kept whole under another
 # name, and only finite values are handed to it.
@@ -119,6 +142,7 @@ function(sorvandel_use_checked_vst3_client plugin_target)
 
     file(READ "${code}" source)
     _sorvandel_check_trailer_size(source "${code}")
+    _sorvandel_check_trailer_tree(source "${code}")
     _sorvandel_check_finite_values(source "${code}")
     _sorvandel_check_finite_controller_values(source "${code}")
 

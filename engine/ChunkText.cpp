@@ -6,6 +6,9 @@
 namespace
 {
 constexpr auto npos = std::string_view::npos;
+
+// The writer nests two levels of elements: the parameters' elements in the root.
+constexpr int maximumDepth = 2;
 } // namespace
 
 std::string ChunkText::of(const void* data, int sizeInBytes)
@@ -149,14 +152,35 @@ size_t ChunkText::markupEnd(size_t i)
     if (text.compare(i, 9, "<![CDATA[") == 0)
         return after(i + 9, "]]>");
 
-    // The parser takes a closing tag cut short by the end of the document.
+    // The parser takes any closing tag, even one cut short by the end of the document, as the
+    // end of the element it is in.
     if (text.compare(i, 2, "</") == 0)
+    {
+        openElements = juce::jmax(0, openElements - 1);
         return juce::jmin(after(i + 2, ">"), text.size());
+    }
 
     if (text.compare(i, 2, "<?") == 0 || text.compare(i, 2, "<!") == 0)
         return npos;
 
-    return tagEnd(i + 1);
+    return elementEnd(i);
+}
+
+// The parser reads each level of elements in a call of its own, and the tree made from them is
+// converted, copied and destroyed level by level in the same way: on a host's secondary thread,
+// whose stack may be as small as 512 kB, a few thousand levels are enough to overflow it. Nothing
+// deeper than the writer's levels is taken.
+size_t ChunkText::elementEnd(size_t i)
+{
+    if (openElements >= maximumDepth)
+        return npos;
+
+    const auto end = tagEnd(i + 1);
+
+    if (end != npos && text.compare(end - 2, 2, "/>") != 0)
+        ++openElements;
+
+    return end;
 }
 
 size_t ChunkText::tagEnd(size_t i)

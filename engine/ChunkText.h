@@ -26,6 +26,7 @@ private:
     bool staysWithinParserLimits();
     std::string withoutRepeatedAttributes() const;
     size_t markupEnd(size_t i);
+    size_t elementEnd(size_t i);
     size_t tagEnd(size_t i);
     size_t nameEnd(size_t i, bool isAttribute) const;
     static bool isNameCharacter(juce::juce_wchar c);
@@ -37,6 +38,8 @@ private:
     static bool isSpace(char c);
 
     std::string_view text;
+    // The elements whose start tag the scan has passed and whose closing tag it has not.
+    int openElements = 0;
     // The byte ranges of attributes that an element already has, each from the space before it.
     std::vector<std::pair<size_t, size_t>> repeatedAttributes;
     std::unordered_set<std::string_view> namesInTag;

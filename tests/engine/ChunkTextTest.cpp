@@ -10,7 +10,7 @@
 
 namespace
 {
-const std::string document = R"(<PARAMETERS><PARAM id="delay" value="7"><a/></PARAM></PARAMETERS>)";
+const std::string document = R"(<PARAMETERS><PARAM id="delay" value="7"></PARAM><a/></PARAMETERS>)";
 
 bool takes(const std::string& text, std::optional<juce::int32> length = {})
 {
@@ -117,6 +117,16 @@ TEST(ChunkText, TakesTheMarkupAroundElementsWhereTheFrameworkReadsIt)
 
     for (const auto& text : texts)
         EXPECT_EQ(takes(text), frameworkReads(text)) << text;
+}
+
+// The writer nests the parameters' elements in the root, and no element deeper than that is
+// taken, however many elements come before it.
+TEST(ChunkText, TakesElementsTwoLevelsDeepAndNoDeeper)
+{
+    EXPECT_TRUE(takes(R"(<PARAMETERS><PARAM id="delay" value="7"></PARAM><PARAM id="ratio" value="2"/>)"
+                      "<x>text</x><y/></PARAMETERS>"));
+    EXPECT_FALSE(takes(R"(<PARAMETERS><PARAM id="delay" value="7"><a/></PARAM></PARAMETERS>)"));
+    EXPECT_FALSE(takes("<PARAMETERS><x></x><y/><y><z></z></y></PARAMETERS>"));
 }
 
 // Each character in its shortest form, no surrogate halves, nothing past U+10FFFF.

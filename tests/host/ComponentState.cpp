@@ -56,4 +56,14 @@ juce::MemoryBlock withTrailerClaiming(const juce::MemoryBlock& chunk, std::uint6
     state.append(trailerMagic, magicSize);
     return state;
 }
+
+juce::MemoryBlock withTrailerHolding(const juce::MemoryBlock& chunk, const juce::MemoryBlock& privateData)
+{
+    auto state = chunk;
+    appendUint64(state, 0);
+    state.append(privateData.getData(), privateData.getSize());
+    appendUint64(state, privateData.getSize());
+    state.append(trailerMagic, magicSize);
+    return state;
+}
 } // namespace componentState

@@ -24,4 +24,7 @@ std::optional<Parts> split(const juce::MemoryBlock& state);
 
 // The chunk followed by a trailer that claims a private tree of the given size and holds none.
 juce::MemoryBlock withTrailerClaiming(const juce::MemoryBlock& chunk, std::uint64_t claimedSize);
+
+// The chunk followed by a trailer that holds the given bytes as the private tree, with their size.
+juce::MemoryBlock withTrailerHolding(const juce::MemoryBlock& chunk, const juce::MemoryBlock& privateData);
 } // namespace componentState

@@ -212,6 +212,13 @@ void HostedPlugin::loadComponentState(const juce::MemoryBlock& state)
     plugin->setStateInformation(hostState.getData(), (int) hostState.getSize());
 }
 
+void HostedPlugin::setComponentState(const juce::MemoryBlock& state)
+{
+    auto copy = state;
+    MemoryStream stream(copy.getData(), (TSize) copy.getSize());
+    rawComponent(*plugin)->setState(&stream);
+}
+
 std::vector<HostedPlugin::BusInfo> HostedPlugin::buses(Media media, Direction direction) const
 {
     std::vector<BusInfo> result;

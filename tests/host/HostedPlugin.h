@@ -87,6 +87,9 @@ public:
     // back the way a host restores a project.
     juce::MemoryBlock componentState();
     void loadComponentState(const juce::MemoryBlock& state);
+    // Hands a component state to the component alone, as a host that restores projects on a
+    // thread of its own does; it may be called from any thread.
+    void setComponentState(const juce::MemoryBlock& state);
 
     // What the raw VST3 component reports.
     std::vector<BusInfo> buses(Media media, Direction direction) const;

@@ -2,7 +2,10 @@
 #include "ConcurrentHost.h"
 #include "HostedPluginTest.h"
 
+#include <pthread.h>
+
 #include <cstring>
+#include <functional>
 #include <tuple>
 
 namespace
@@ -31,6 +34,58 @@ juce::MemoryBlock chunkOf(const juce::MemoryBlock& state)
 {
     const auto parts = componentState::split(state);
     return parts.has_value() ? parts->chunk : juce::MemoryBlock();
+}
+
+// The saved state with a chunk whose root holds elements nested the given number of levels.
+juce::MemoryBlock withDeepChunk(const componentState::Parts& saved, int levels)
+{
+    std::string text = "<PARAMETERS>";
+    for (int level = 0; level < levels; ++level)
+        text += "<a>";
+    for (int level = 0; level < levels; ++level)
+        text += "</a>";
+    text += "</PARAMETERS>";
+
+    juce::MemoryOutputStream chunk;
+    chunk.write("VC2!", 4);
+    chunk.writeInt((int) text.size());
+    chunk.write(text.data(), text.size() + 1);
+    chunk.write(saved.trailer.getData(), saved.trailer.getSize());
+    return chunk.getMemoryBlock();
+}
+
+// The saved chunk followed by a trailer of the right size whose tree holds a child, which holds
+// a child, and so on for the given number of levels: each a type "a", no properties and one
+// child (a count written as its byte count, 1, and the byte 1), the last none (a 0).
+juce::MemoryBlock withDeepTrailer(const componentState::Parts& saved, int levels)
+{
+    juce::MemoryOutputStream tree;
+    for (int level = 1; level < levels; ++level)
+        tree.write("a\0\0\1\1", 5);
+    tree.write("a\0\0\0", 4);
+    return componentState::withTrailerHolding(saved.chunk, tree.getMemoryBlock());
+}
+
+// Runs work on a thread of its own with the given stack size, as a host that loads projects on
+// a secondary thread does, and waits for it.
+void runOnThreadWithStack(std::size_t stackBytes, const std::function<void()>& work)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stackBytes);
+    pthread_t thread;
+    const auto run = [](void* argument) -> void*
+    {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+
+    if (pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)) == 0)
+        pthread_join(thread, nullptr);
+    else
+        ADD_FAILURE() << "no thread with a stack of " << stackBytes << " bytes";
+
+    pthread_attr_destroy(&attributes);
 }
 } // namespace
 
@@ -146,6 +201,36 @@ TEST_F(HostedState, ATrailerClaimingMoreThanTheStateHoldsIsIgnored)
 // A host that restores a project from its message thread while its audio thread plays: the
 // audio stays clean, and the plug-in ends up holding the state loaded last.
 using ConcurrencyHostedState = HostedState;
+
+// A damaged or crafted project nesting elements or trees tens of thousands of levels deep, loaded
+// on a host's secondary thread with a small stack and on its main thread, is ignored whole.
+TEST_F(ConcurrencyHostedState, DeeplyNestedStatesAreIgnoredOnASmallStackAndOnTheMainThread)
+{
+    // Loaded once as it was saved, the host shows the plug-in's own (snapped) values.
+    setAwayFromDefaults(*hosted);
+    const auto before = hosted->componentState();
+    hosted->loadComponentState(before);
+    const auto saved = componentState::split(before);
+    ASSERT_TRUE(saved.has_value());
+    const auto values = [this]
+    {
+        std::vector<float> all;
+        for (auto* parameter : hosted->instance().getParameters())
+            all.push_back(parameter->getValue());
+        return all;
+    };
+    const auto valuesBefore = values();
+
+    for (const int levels : {3000, 45000})
+        for (const auto& deep : {withDeepChunk(*saved, levels), withDeepTrailer(*saved, levels)})
+        {
+            runOnThreadWithStack(512 * 1024, [&] { hosted->setComponentState(deep); });
+            hosted->loadComponentState(deep);
+
+            EXPECT_EQ(hosted->componentState(), before) << levels << " levels";
+            EXPECT_EQ(values(), valuesBefore) << levels << " levels";
+        }
+}
 
 TEST_F(ConcurrencyHostedState, LoadingStateWhileAudioRunsEndsOnTheLastState)
 {
