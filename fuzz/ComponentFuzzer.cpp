@@ -1,0 +1,126 @@
+// Feeds arbitrary bytes to the built bundle's audio component as a whole VST3 component state,
+// the plug-in's chunk and the framework's private trailer after it, as a host restoring a damaged
+// or foreign project would, and on a loading thread with a small stack. Whatever the component
+// takes must save as a state that loads back to itself. Aborts on anything a host could not live
+// with.
+//
+// The component is created once, and every input meets it holding its first state: after an input
+// that changed anything, it is given that state again and must then save exactly that.
+#include "AssertionStop.h"
+#include "BundleModule.h"
+#include "ByteStream.h"
+#include "SmallStackThread.h"
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+using namespace Steinberg;
+
+namespace
+{
+// As for the state fuzzer; the framework's reading of the trailer's tree takes about 0.55 kB of
+// stack for each level of children under the sanitizers, so 230 levels, 1.2 kB, overflow it.
+constexpr std::size_t loadingStackBytes = 128 * 1024;
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+Vst::IComponent* createComponent(IPluginFactory& factory)
+{
+    for (int32 i = 0; i < factory.countClasses(); ++i)
+    {
+        PClassInfo info;
+        void* object = nullptr;
+
+        if (factory.getClassInfo(i, &info) == kResultOk &&
+            std::strcmp(info.category, kVstAudioEffectClass) == 0 &&
+            factory.createInstance(info.cid, Vst::IComponent_iid, &object) == kResultOk)
+            return static_cast<Vst::IComponent*>(object);
+    }
+
+    return nullptr;
+}
+
+void load(Vst::IComponent& component, const std::vector<std::uint8_t>& state)
+{
+    ByteStream stream(state.data(), state.size());
+    component.setState(&stream);
+}
+
+std::vector<std::uint8_t> saved(Vst::IComponent& component)
+{
+    ByteStream stream;
+    require(component.getState(&stream) == kResultOk);
+    return stream.bytes();
+}
+
+struct Session
+{
+    Session()
+    {
+        require(module.isLoaded());
+        auto* factory = module.createFactory();
+        require(factory != nullptr);
+        component = createComponent(*factory);
+        factory->release();
+        require(component != nullptr && component->initialize(nullptr) == kResultOk);
+        firstState = saved(*component);
+    }
+
+    void check(const std::vector<std::uint8_t>& state)
+    {
+        load(*component, state);
+        const auto taken = saved(*component);
+
+        if (taken == firstState)
+            return;
+
+        load(*component, taken);
+        require(saved(*component) == taken);
+        load(*component, firstState);
+        require(saved(*component) == firstState);
+    }
+
+    BundleModule module{SORVANDEL_BUNDLE_LIBRARY};
+    Vst::IComponent* component = nullptr;
+    std::vector<std::uint8_t> firstState;
+};
+
+Session* session = nullptr;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+// The bundle stays loaded until the process ends: libFuzzer leaves through exit(), and unloading
+// the module then would run its framework's shutdown after parts of the process are gone.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static auto* const errors = std::cerr.rdbuf();
+    static AssertionStop assertionStop(*errors);
+    std::cerr.rdbuf(&assertionStop);
+    session = new Session;
+
+    // Left up at exit, the framework's singletons assert that nobody shut them down; only the
+    // assertions while inputs run count. Handlers run in reverse order of registration, so this
+    // one, registered after the bundle's, runs before its statics go.
+    std::atexit([] { std::cerr.rdbuf(errors); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::vector<std::uint8_t> state(data, data + size);
+    SmallStackThread::run(loadingStackBytes, [&state] { session->check(state); });
+    return 0;
+}
