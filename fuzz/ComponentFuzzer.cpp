@@ -25,9 +25,9 @@ using namespace Steinberg;
 
 namespace
 {
-// As for the state fuzzer; the framework's reading of the trailer's tree takes about 0.55 kB of
-// stack for each level of children under the sanitizers, so 230 levels, 1.2 kB, overflow it.
-constexpr std::size_t loadingStackBytes = 128 * 1024;
+// As in the state fuzzer: a nest of 30 levels in the chunk overflows it, and so do 100 levels of
+// children in the trailer's tree, 500 bytes, whose reading takes about 0.55 kB of stack for each.
+constexpr std::size_t loadingStackBytes = 64 * 1024;
 
 void require(bool condition)
 {

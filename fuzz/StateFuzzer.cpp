@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the state loader of a prepared processor, as a host restoring a
-// damaged or foreign project would, on a loading thread with a small stack. Whatever the loader takes must
-// leave every value in its range and save as a chunk that restores the same values into another instance and
-// saves back to itself, and a block must then play cleanly. Aborts on anything a host could not live with.
+// damaged or foreign project would, on a loading thread with a small stack. Whatever the loader
+// takes must leave every value in its range and save as a chunk that restores the same values
+// into another instance and saves back to itself, and a block must then play cleanly. Aborts on
+// anything a host could not live with.
 //
 // The processors are built once, and every input meets them holding a new instance's state:
 // after an input that changed anything, each is given a new instance's tree again and must then
@@ -22,10 +23,9 @@ namespace
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 64;
 // Under the sanitizers the framework's XML parser takes about 1.8 kB of stack for each level of
-// nesting, and a load of any state the plug-in takes needs less than 32 kB in all: a nest of 70
-// levels, 210 bytes of text, overflows this stack, where on the main thread it would take
-// thousands.
-constexpr std::size_t loadingStackBytes = 128 * 1024;
+// nesting, and loading and checking any state the plug-in takes fits in half this stack: a nest
+// of 30 levels, 90 bytes of text, overflows it, where the main thread's 8 MB would hold over 4,000.
+constexpr std::size_t loadingStackBytes = 64 * 1024;
 
 void require(bool condition)
 {
