@@ -41,6 +41,7 @@ void AssertionStop::passOn()
 
     if (line.rfind("JUCE Assertion failure", 0) == 0)
     {
+        target.sputc('\n');
         target.pubsync();
         std::abort();
     }

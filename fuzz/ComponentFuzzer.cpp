@@ -15,6 +15,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -97,10 +98,37 @@ struct Session
 };
 
 Session* session = nullptr;
+
+// The framework's trailer ends with its tree's size and the marker, and its tree starts with the
+// marker's text as its type. A mutation inside the tree almost never rewrites the size to match,
+// and the client then reads the tree from the wrong place; so half the time the size is made to
+// span from where the tree starts to where it ends, and the tree can grow.
+void fitTrailerSize(std::uint8_t* data, std::size_t size)
+{
+    constexpr char marker[] = "JUCEPrivateData";
+    constexpr std::size_t markerSize = sizeof(marker) - 1;
+
+    if (size < markerSize + 8 || std::memcmp(data + size - markerSize, marker, markerSize) != 0)
+        return;
+
+    auto* const sizeField = data + size - markerSize - 8;
+    const auto* const type = std::search(data, sizeField, marker, marker + sizeof(marker));
+
+    if (type == sizeField)
+        return;
+
+    const auto treeSize = (std::uint64_t)(sizeField - type);
+
+    for (int k = 0; k < 8; ++k)
+        sizeField[k] = (std::uint8_t)(treeSize >> (8 * k));
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                               unsigned int seed);
 
 // The bundle stays loaded until the process ends: libFuzzer leaves through exit(), and unloading
 // the module then would run its framework's shutdown after parts of the process are gone.
@@ -123,4 +151,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> state(data, data + size);
     SmallStackThread::run(loadingStackBytes, [&state] { session->check(state); });
     return 0;
+}
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                               unsigned int seed)
+{
+    size = LLVMFuzzerMutate(data, size, maxSize);
+
+    if (seed % 2 == 0)
+        fitTrailerSize(data, size);
+
+    return size;
 }

@@ -121,12 +121,13 @@ def state(chunk_bytes, data=None, claimed=None):
 
 def component_seeds():
     default = chunk(document(params(DEFAULTS)))
+    # Every chunk seed, with the trailer that the framework writes after any chunk.
+    wrapped = {name: state(data) for name, data in seeds().items()}
 
     return {
-        "default": state(default),
+        **wrapped,
         "heaviest-bypassed": state(chunk(document(params(HEAVY.items()))), private_data(bypass=True)),
         "without-trailer": default,
-        "refused-chunk": state(chunk(document(params(DEFAULTS)), magic=b"VC2?")),
         "empty-trailer": state(default, b""),
         "trailer-claiming-more": state(default, claimed=len(default) + 4096),
         "trailer-with-child": state(default, private_data(children=[tree(b"a")])),
