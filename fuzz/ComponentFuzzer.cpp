@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the built bundle's audio component as a whole VST3 component state,
 // the plug-in's chunk and the framework's private trailer after it, as a host restoring a damaged
-// or foreign project would, and on a loading thread with a small stack. Whatever the component
-// takes must save as a state that loads back to itself. Aborts on anything a host could not live
-// with.
+// or foreign project would, and on a loading thread with a small stack. Aborts on anything a host
+// could not live with. What the plug-in makes of a chunk, the state fuzzer checks; this one is
+// after what the client does before the plug-in sees it, and keeps each input quick.
 //
 // The component is created once, and every input meets it holding its first state: after an input
 // that changed anything, it is given that state again and must then save exactly that.
@@ -81,13 +81,10 @@ struct Session
     void check(const std::vector<std::uint8_t>& state)
     {
         load(*component, state);
-        const auto taken = saved(*component);
 
-        if (taken == firstState)
+        if (saved(*component) == firstState)
             return;
 
-        load(*component, taken);
-        require(saved(*component) == taken);
         load(*component, firstState);
         require(saved(*component) == firstState);
     }
