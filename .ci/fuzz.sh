@@ -25,16 +25,21 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$build/fuzz-findings"
 
-# The seeds' deep nests must reach the fuzzers whole, and an input may grow as long from the start.
+# The seeds' deep nests must reach the fuzzers whole. New inputs go to the first corpus's copy.
 fuzz() {
-    local name="$1" corpus="$2" dictionary="$3"
-    mkdir -p "$work/$corpus"
-    cp "$root/fuzz/$corpus"/* "$work/$corpus/"
-    "$build/fuzz/sorvandel_${name}_fuzzer" "$work/$corpus" -dict="$root/fuzz/$dictionary" \
-        -max_total_time="$seconds" -max_len=16384 -len_control=0 -timeout=20 -rss_limit_mb=4096 \
+    local name="$1" dictionary="$2" corpus corpora=()
+    shift 2
+    for corpus in "$@"; do
+        mkdir -p "$work/$name/$corpus"
+        cp "$root/fuzz/$corpus"/* "$work/$name/$corpus/"
+        corpora+=("$work/$name/$corpus")
+    done
+    "$build/fuzz/sorvandel_${name}_fuzzer" "${corpora[@]}" -dict="$root/fuzz/$dictionary" \
+        -max_total_time="$seconds" -max_len=16384 -timeout=20 -rss_limit_mb=4096 \
         -artifact_prefix="$build/fuzz-findings/${name}-" -print_final_stats=1
     echo "The ${name} fuzzer: no findings in ${seconds} s"
 }
 
-fuzz state corpus state.dict
-fuzz component component-corpus component.dict
+fuzz state state.dict corpus
+# A chunk alone is a component state too, as versions of the framework without the trailer wrote.
+fuzz component component.dict component-corpus corpus

@@ -24,6 +24,8 @@
 
 using namespace Steinberg;
 
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
+
 namespace
 {
 // As in the state fuzzer: a nest of 30 levels in the chunk overflows it, and so do 100 levels of
@@ -97,33 +99,43 @@ struct Session
 Session* session = nullptr;
 
 // The framework's trailer ends with its tree's size and the marker, and its tree starts with the
-// marker's text as its type. A mutation inside the tree almost never rewrites the size to match,
-// and the client then reads the tree from the wrong place; so half the time the size is made to
-// span from where the tree starts to where it ends, and the tree can grow.
-void fitTrailerSize(std::uint8_t* data, std::size_t size)
+// marker's text as its type. A mutation of the whole state seldom lands in the tree, and one that
+// changes the tree's length almost never rewrites the size to match, so that the client reads the
+// tree from the wrong place; half the time, only the tree is mutated and its size rewritten.
+std::size_t mutateTrailerTree(std::uint8_t* data, std::size_t size, std::size_t maxSize)
 {
     constexpr char marker[] = "JUCEPrivateData";
-    constexpr std::size_t markerSize = sizeof(marker) - 1;
+    constexpr std::size_t tailSize = 8 + sizeof(marker) - 1;
 
-    if (size < markerSize + 8 || std::memcmp(data + size - markerSize, marker, markerSize) != 0)
-        return;
+    if (size < tailSize || maxSize < size ||
+        std::memcmp(data + size - tailSize + 8, marker, tailSize - 8) != 0)
+        return LLVMFuzzerMutate(data, size, maxSize);
 
-    auto* const sizeField = data + size - markerSize - 8;
+    auto* const sizeField = data + size - tailSize;
     const auto* const type = std::search(data, sizeField, marker, marker + sizeof(marker));
+    const auto start = (std::size_t)(type - data);
 
     if (type == sizeField)
-        return;
+        return LLVMFuzzerMutate(data, size, maxSize);
 
-    const auto treeSize = (std::uint64_t)(sizeField - type);
+    std::vector<std::uint8_t> tree(data + start, sizeField);
+    tree.resize(maxSize - start - tailSize);
+    const auto treeSize =
+        (std::uint64_t) LLVMFuzzerMutate(tree.data(), (std::size_t)(sizeField - type), tree.size());
+
+    std::copy_n(tree.data(), treeSize, data + start);
+    auto* const newSizeField = data + start + treeSize;
 
     for (int k = 0; k < 8; ++k)
-        sizeField[k] = (std::uint8_t)(treeSize >> (8 * k));
+        newSizeField[k] = (std::uint8_t)(treeSize >> (8 * k));
+
+    std::memcpy(newSizeField + 8, marker, tailSize - 8);
+    return start + treeSize + tailSize;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
                                                unsigned int seed);
 
@@ -153,10 +165,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
                                                unsigned int seed)
 {
-    size = LLVMFuzzerMutate(data, size, maxSize);
-
-    if (seed % 2 == 0)
-        fitTrailerSize(data, size);
-
-    return size;
+    return seed % 2 == 0 ? mutateTrailerTree(data, size, maxSize) : LLVMFuzzerMutate(data, size, maxSize);
 }
