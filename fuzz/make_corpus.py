@@ -127,7 +127,6 @@ def component_seeds():
     return {
         **wrapped,
         "heaviest-bypassed": state(chunk(document(params(HEAVY.items()))), private_data(bypass=True)),
-        "without-trailer": default,
         "empty-trailer": state(default, b""),
         "trailer-claiming-more": state(default, claimed=len(default) + 4096),
         "trailer-with-child": state(default, private_data(children=[tree(b"a")])),
