@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to the state loader of a prepared processor, as a host restoring a
-// damaged or foreign project would. Whatever the loader takes must leave every value in its
-// range and save as a chunk that restores the same values into another instance and saves back
-// to itself, and a block must then play cleanly. Aborts on anything a host could not live with.
+// damaged or foreign project would, on a loading thread with a small stack. Whatever the loader
+// takes must leave every value in its range and save as a chunk that restores the same values
+// into another instance and saves back to itself, and a block must then play cleanly. Aborts on
+// anything a host could not live with.
 //
 // The processors are built once, and every input meets them holding a new instance's state:
 // after an input that changed anything, each is given a new instance's tree again and must then
 // hold exactly that tree and exactly a new instance's values.
 #include "PluginProcessor.h"
+#include "SmallStackThread.h"
 
 #include <atomic>
 #include <cmath>
@@ -20,6 +22,10 @@ namespace
 {
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 64;
+// Under the sanitizers the framework's XML parser takes about 1.8 kB of stack for each level of
+// nesting, and loading and checking any state the plug-in takes fits in half this stack: a nest
+// of 30 levels, 90 bytes of text, overflows it, where the main thread's 8 MB would hold over 4,000.
+constexpr std::size_t loadingStackBytes = 64 * 1024;
 
 void require(bool condition)
 {
@@ -258,6 +264,22 @@ struct Fixture
 };
 
 Fixture* fixture = nullptr;
+
+void checkInput(const std::uint8_t* data, int size)
+{
+    auto& f = *fixture;
+    f.prepared.processor.setStateInformation(data, size);
+
+    if (f.defaults.heldBy(f.prepared))
+        return;
+
+    f.prepared.requireInRange();
+    const auto saved = saveState(f.prepared.processor);
+    requireWellFormed(saved);
+    f.checkRoundTrip(saved);
+    f.checkPlaying(data, size);
+    f.defaults.restore(f.prepared);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***);
@@ -289,17 +311,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > (std::size_t) std::numeric_limits<int>::max())
         return 0;
 
-    auto& f = *fixture;
-    f.prepared.processor.setStateInformation(data, (int) size);
-
-    if (f.defaults.heldBy(f.prepared))
-        return 0;
-
-    f.prepared.requireInRange();
-    const auto saved = saveState(f.prepared.processor);
-    requireWellFormed(saved);
-    f.checkRoundTrip(saved);
-    f.checkPlaying(data, (int) size);
-    f.defaults.restore(f.prepared);
+    SmallStackThread::run(loadingStackBytes, [data, size] { checkInput(data, (int) size); });
     return 0;
 }

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the state fuzzer's seed corpus: valid chunks and the edge cases around them.
+"""Writes the fuzzers' seed corpora: valid states and the edge cases around them.
 
-    python3 fuzz/make_corpus.py            # writes the seeds into fuzz/corpus
-    python3 fuzz/make_corpus.py --check    # exit 1 unless fuzz/corpus holds each seed as written
+    python3 fuzz/make_corpus.py            # writes the seeds into fuzz/corpus and fuzz/component-corpus
+    python3 fuzz/make_corpus.py --check    # exit 1 unless both hold each seed as written
 
-The corpus also keeps inputs that the fuzzer found and merged in; the script leaves those alone.
+fuzz/corpus holds the plug-in's chunks (*.chunk), for the state fuzzer; fuzz/component-corpus holds
+whole VST3 component states (*.state), a chunk followed by the framework's private trailer, for the
+component fuzzer. The corpora also keep inputs that the fuzzers found and merged in; the script
+leaves those alone.
 """
 
 import pathlib
@@ -43,6 +46,12 @@ def chunk(text, length=None, after=b"", magic=b"VC2!"):
     return magic + struct.pack("<i", field) + data + b"\0" + after
 
 
+# Deep enough to overflow a loading thread's stack wherever the framework recurses once per level,
+# yet within the fuzzers' -max_len.
+DEEP_NEST = 2000
+DEEP_TRAILER = 3000
+
+
 def seeds():
     default_text = document(params(DEFAULTS))
     without = lambda *ids: [(k, v) for k, v in DEFAULTS if k not in ids]
@@ -75,23 +84,78 @@ def seeds():
         "leading-zero": chunk(b"\0" + default_text.encode()),
         "embedded-zero": chunk(default_text[:200].encode() + b"\0" + default_text[200:].encode()),
         "invalid-utf8": chunk(document('<PARAM id="delay\xff" value="1"/>').encode("latin-1") + b"\xf0"),
+        "deep-nest": chunk(document("<a>" * DEEP_NEST + "</a>" * DEEP_NEST)),
     }
 
 
+# The framework's trailer: eight zero bytes, its private value tree in the framework's binary form,
+# the tree's size as a little-endian 64-bit integer, then the marker.
+MARKER = b"JUCEPrivateData"
+
+
+def tree(type_name, properties=b"", children=()):
+    """A value tree as the framework writes it; properties are already written, one at most."""
+    count = b"\x01\x01" if properties else b"\x00"
+    child_count = bytes([1, len(children)]) if children else b"\x00"
+    return type_name + b"\0" + count + properties + child_count + b"".join(children)
+
+
+def private_data(bypass=False, children=()):
+    return tree(MARKER, b"Bypass\0\x01\x01" + (b"\x02" if bypass else b"\x03"), children)
+
+
+def deep_tree(levels):
+    # Written inside out: as one recursive call per level, the tree itself would overflow Python's
+    # stack before the framework's.
+    inner = tree(b"a")
+    for _ in range(levels - 1):
+        inner = b"a\0\x00\x01\x01" + inner
+    return inner
+
+
+def state(chunk_bytes, data=None, claimed=None):
+    data = private_data() if data is None else data
+    size = len(data) if claimed is None else claimed
+    return chunk_bytes + bytes(8) + data + struct.pack("<Q", size) + MARKER
+
+
+def component_seeds():
+    default = chunk(document(params(DEFAULTS)))
+    # Every chunk seed, with the trailer that the framework writes after any chunk.
+    wrapped = {name: state(data) for name, data in seeds().items()}
+
+    return {
+        **wrapped,
+        "heaviest-bypassed": state(chunk(document(params(HEAVY.items()))), private_data(bypass=True)),
+        "empty-trailer": state(default, b""),
+        "trailer-claiming-more": state(default, claimed=len(default) + 4096),
+        "trailer-with-child": state(default, private_data(children=[tree(b"a")])),
+        "deep-trailer": state(default, private_data(children=[deep_tree(DEEP_TRAILER)])),
+    }
+
+
+CORPORA = {"corpus": (seeds, ".chunk"), "component-corpus": (component_seeds, ".state")}
+
+
 def main():
-    out = pathlib.Path(__file__).resolve().parent / "corpus"
+    here = pathlib.Path(__file__).resolve().parent
+    check = sys.argv[1:] == ["--check"]
+    differing = []
 
-    if sys.argv[1:] == ["--check"]:
-        differing = [name for name, data in seeds().items()
-                     if not (out / f"{name}.chunk").is_file() or (out / f"{name}.chunk").read_bytes() != data]
-        for name in differing:
-            print(f"fuzz/corpus/{name}.chunk differs from what make_corpus.py writes")
-        return 1 if differing else 0
+    for folder, (make, suffix) in CORPORA.items():
+        out = here / folder
+        out.mkdir(exist_ok=True)
 
-    out.mkdir(exist_ok=True)
-    for name, data in seeds().items():
-        (out / f"{name}.chunk").write_bytes(data)
-    return 0
+        for name, data in make().items():
+            path = out / f"{name}{suffix}"
+            if not check:
+                path.write_bytes(data)
+            elif not path.is_file() or path.read_bytes() != data:
+                differing.append(f"fuzz/{folder}/{path.name}")
+
+    for path in differing:
+        print(f"{path} differs from what make_corpus.py writes")
+    return 1 if differing else 0
 
 
 if __name__ == "__main__":
