@@ -14,6 +14,8 @@ class ChunkText
 {
 public:
     static std::string of(const void* data, int sizeInBytes);
+    // Each character in its shortest form, no surrogate halves, nothing past U+10FFFF.
+    static bool isWellFormedUtf8(std::string_view text);
 
 private:
     explicit ChunkText(std::string_view textToScan)
@@ -22,7 +24,6 @@ private:
     }
 
     static std::string_view layoutText(const void* data, int sizeInBytes);
-    static bool isWellFormedUtf8(std::string_view text);
     bool staysWithinParserLimits();
     std::string withoutRepeatedAttributes() const;
     size_t markupEnd(size_t i);

@@ -1,5 +1,7 @@
 #include "TrailerTree.h"
 
+#include "ChunkText.h"
+
 #include <cstring>
 
 namespace
@@ -114,13 +116,18 @@ bool TrailerTree::readCount(std::uint32_t& count)
     return true;
 }
 
-// A string runs to a 0 byte, which must be there.
+// A string runs to a 0 byte, which must be there. The strings read here are names, which the
+// framework keeps in one pool for the whole bundle and compares by the characters they decode
+// to: a name written in longer forms than it needs would be handed out for every later name
+// that decodes the same, such as an element's in the next state loaded, whose save would then
+// write bytes that no load takes back. Only well-formed UTF-8 is taken.
 bool TrailerTree::skipString(bool& isEmpty)
 {
     const auto* terminator =
         static_cast<const std::uint8_t*>(std::memchr(next, 0, (std::size_t)(end - next)));
 
-    if (terminator == nullptr)
+    if (terminator == nullptr ||
+        !ChunkText::isWellFormedUtf8({reinterpret_cast<const char*>(next), (std::size_t)(terminator - next)}))
         return false;
 
     isEmpty = terminator == next;

@@ -74,3 +74,13 @@ TEST(TrailerTree, RefusesNestingAndCountsPastTheLimits)
     EXPECT_FALSE(isSafe(juce::MemoryBlock("a\0\5\0\0\0\0\0\0", 9)));
     EXPECT_FALSE(isSafe(juce::MemoryBlock("a\0\x81\1n\0\0\0", 8)));
 }
+
+// Names go into the framework's pool, which compares them by what they decode to: one written in
+// a longer form than it needs ("\xc1\xa1" for "a") would stand in for later names, so it is
+// refused, as the type's name and as a property's; a name in its shortest form, "é", is taken.
+TEST(TrailerTree, TakesNamesOnlyInTheirShortestForms)
+{
+    EXPECT_TRUE(isSafe(juce::MemoryBlock("a\0\1\1\xc3\xa9\0\0\0", 9)));
+    EXPECT_FALSE(isSafe(juce::MemoryBlock("a\0\1\1\xc1\xa1\0\0\0", 9)));
+    EXPECT_FALSE(isSafe(juce::MemoryBlock("\xc1\xa1\0\1\1n\0\0\0", 9)));
+}
