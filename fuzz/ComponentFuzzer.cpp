@@ -28,9 +28,10 @@ extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, st
 
 namespace
 {
-// As in the state fuzzer: a nest of 30 levels in the chunk overflows it, and so do 100 levels of
-// children in the trailer's tree, 500 bytes, whose reading takes about 0.55 kB of stack for each.
-constexpr std::size_t loadingStackBytes = 64 * 1024;
+// As in the state fuzzer, where loading any state the plug-in takes reaches under 12 kB into it: a
+// nest of 13 levels in the chunk overflows it, and so do 42 levels of children in the trailer's
+// tree, about 210 bytes, whose reading takes about 0.55 kB of stack for each.
+constexpr std::size_t loadingStackBytes = 32 * 1024;
 
 void require(bool condition)
 {

@@ -23,9 +23,12 @@ namespace
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 64;
 // Under the sanitizers the framework's XML parser takes about 1.8 kB of stack for each level of
-// nesting, and loading and checking any state the plug-in takes fits in half this stack: a nest
-// of 30 levels, 90 bytes of text, overflows it, where the main thread's 8 MB would hold over 4,000.
-constexpr std::size_t loadingStackBytes = 64 * 1024;
+// nesting. About 28 kB of this stack is left below where the call starts; loading and checking any
+// state the plug-in takes, and playing a block after it, reach under 13 kB into that, and a stack
+// of 16 kB is too small for them. A nest of 14 levels, about 40 bytes of text, overflows it, where
+// the main thread's 8 MB would hold over 4,000; the shallower the nest that overflows, the sooner
+// the fuzzer grows one.
+constexpr std::size_t loadingStackBytes = 32 * 1024;
 
 void require(bool condition)
 {
