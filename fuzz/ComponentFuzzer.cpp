@@ -103,7 +103,10 @@ Session* session = nullptr;
 // marker's text as its type. A mutation of the whole state seldom lands in the tree, and one that
 // changes the tree's length almost never rewrites the size to match, so that the client reads the
 // tree from the wrong place; half the time, only the tree is mutated and its size rewritten.
-std::size_t mutateTrailerTree(std::uint8_t* data, std::size_t size, std::size_t maxSize)
+// Nesting would take whole levels written in one mutation, so a quarter of those mutations nest
+// the tree up to eight levels deeper instead, each a new root of the same type with the tree as
+// its only child.
+std::size_t mutateTrailerTree(std::uint8_t* data, std::size_t size, std::size_t maxSize, unsigned int levels)
 {
     constexpr char marker[] = "JUCEPrivateData";
     constexpr std::size_t tailSize = 8 + sizeof(marker) - 1;
@@ -120,9 +123,19 @@ std::size_t mutateTrailerTree(std::uint8_t* data, std::size_t size, std::size_t 
         return LLVMFuzzerMutate(data, size, maxSize);
 
     std::vector<std::uint8_t> tree(data + start, sizeField);
+
+    // The marker's text and its 0, no properties, and a count of one child: one byte long, 1.
+    constexpr std::uint8_t root[] = "JUCEPrivateData\0\0\1\1";
+    constexpr std::size_t rootSize = sizeof(root) - 1;
+
+    for (unsigned int level = 0; level < levels && start + tree.size() + rootSize + tailSize <= maxSize;
+         ++level)
+        tree.insert(tree.begin(), root, root + rootSize);
+
+    const auto nestedSize = tree.size();
     tree.resize(maxSize - start - tailSize);
-    const auto treeSize =
-        (std::uint64_t) LLVMFuzzerMutate(tree.data(), (std::size_t)(sizeField - type), tree.size());
+    const auto treeSize = levels > 0 ? (std::uint64_t) nestedSize
+                                     : (std::uint64_t) LLVMFuzzerMutate(tree.data(), nestedSize, tree.size());
 
     std::copy_n(tree.data(), treeSize, data + start);
     auto* const newSizeField = data + start + treeSize;
@@ -166,5 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
                                                unsigned int seed)
 {
-    return seed % 2 == 0 ? mutateTrailerTree(data, size, maxSize) : LLVMFuzzerMutate(data, size, maxSize);
+    return seed % 2 == 0 ? mutateTrailerTree(data, size, maxSize, seed % 8 == 0 ? 1 + (seed >> 3) % 8 : 0)
+                         : LLVMFuzzerMutate(data, size, maxSize);
 }
